@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,21 @@ TEST(FetchService, HeadIsTheRawBlockOfTheFinalResponse) {
     EXPECT_EQ(padded.end->head.substr(padded.end->head.size() - 4), "\r\n\r\n");
 }
 
+// Trailers of a chunked body are not part of the head.
+TEST(FetchService, HeadLeavesOutTrailers) {
+    HttpFixture fixture;
+    fixture.script("/chunked", HttpReply::Raw("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                                              "Transfer-Encoding: chunked\r\n\r\n"
+                                              "5\r\nhello\r\n0\r\nX-Trailer: 1\r\n\r\n"));
+    FetchService service;
+    const Collected got = WaitForEnd(service, service.start(Request(fixture.url("/chunked"))));
+    ASSERT_TRUE(got.end);
+    EXPECT_TRUE(got.end->succeeded);
+    EXPECT_EQ(got.end->body, "hello");
+    EXPECT_EQ(got.end->head,
+              "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n");
+}
+
 TEST(FetchService, RedirectLoopIsAPlainFailure) {
     HttpFixture fixture;
     fixture.script("/a", HttpReply::Redirect("/b"));
@@ -270,6 +286,53 @@ TEST(FetchService, AnswersOne401WithTheConfiguredCredentials) {
     requests = fixture.requests("/q");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].header("Authorization"), "Basic YW5uOnB3");
+}
+
+// A 401 after a redirect is answered where it came from: the page redirected to.
+TEST(FetchService, AuthenticationRoundAfterARedirectAsksTheLastAddress) {
+    HttpFixture fixture;
+    fixture.script("/start", HttpReply::Redirect("/auth"));
+    fixture.script("/auth",
+                   {HttpReply::Html(401, "<p>who</p>"), HttpReply::Html(200, "<p>in</p>")});
+    FetchService service;
+    FetchRequest request = Request(fixture.url("/start"));
+    request.userName = "user";
+    request.password = "secret";
+    const Collected got = WaitForEnd(service, service.start(request));
+    ASSERT_TRUE(got.end);
+    EXPECT_TRUE(got.end->succeeded);
+    EXPECT_EQ(got.end->body, "<p>in</p>");
+    const auto requests = fixture.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].requestLine, "GET /auth HTTP/1.0");
+    EXPECT_EQ(requests[2].header("Authorization"), "Basic dXNlcjpzZWNyZXQ=");
+}
+
+// A named proxy that refuses to open a tunnel (https) without credentials: one round, then
+// a plain failure.
+TEST(FetchService, TunnelRefused407IsAnsweredOnce) {
+    HttpFixture target;  // never contacted: the proxy only refuses
+    HttpFixture proxy;
+    const std::string tunnel = target.hostPort();
+    proxy.script(tunnel, HttpReply::Html(407, "<p>proxy</p>"));
+    FetchService service;
+    FetchRequest request = Request("https://" + tunnel + "/page.htm");
+    request.proxy = ProxyMode::Named;
+    request.proxyAddress = "127.0.0.1";
+    request.proxyPort = proxy.port();
+    request.proxyUser = "puser";
+    request.proxyPassword = "psecret";
+    const Collected got = WaitForEnd(service, service.start(request));
+    ASSERT_TRUE(got.end);
+    EXPECT_FALSE(got.end->succeeded);
+    EXPECT_FALSE(got.end->skipped);
+    EXPECT_EQ(got.end->statusCode, 407);
+    const auto requests = proxy.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "CONNECT");
+    EXPECT_FALSE(requests[0].header("Proxy-Authorization"));
+    EXPECT_EQ(requests[1].header("Proxy-Authorization"), "Basic cHVzZXI6cHNlY3JldA==");
+    EXPECT_TRUE(target.requests().empty());
 }
 
 // A named proxy gets the request in absolute form; a first 407 is answered once with the
@@ -407,6 +470,16 @@ TEST(FetchService, AnalysisTravelsWithTheEnd) {
     const Collected skipped = WaitForEnd(service, service.start(request));
     ASSERT_TRUE(skipped.end);
     EXPECT_FALSE(skipped.end->analysis);
+    // An analysis that throws makes a plain failure; the thread goes on serving.
+    request.url = fixture.url("/page.htm");
+    request.analyse = [](const std::string&) -> std::shared_ptr<const void> {
+        throw std::runtime_error("analysis failed");
+    };
+    const Collected thrown = WaitForEnd(service, service.start(request));
+    ASSERT_TRUE(thrown.end);
+    EXPECT_FALSE(thrown.end->succeeded);
+    EXPECT_FALSE(thrown.end->skipped);
+    EXPECT_TRUE(WaitForEnd(service, service.start(Request(fixture.url("/page.htm")))).end);
 }
 
 // With one connection per host, a second fetch to the same host waits for the first; another
